@@ -2,6 +2,7 @@
 // AT89C2051, freshly erased) inside the program, as --simulate runs it.
 #include "app_rig.h"
 #include "job_record.h"
+#include "production.h"
 #include "simulated_port.h"
 
 #include <QCryptographicHash>
@@ -265,6 +266,64 @@ private slots:
         QCOMPARE(f.cursor().shape(), Qt::ArrowCursor);
         // The close asked for during the READ was not forgotten: it comes once READ has ended.
         QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 5000);
+    }
+
+    // A production line: each chip gets its number in the grid before the blocks go out, the
+    // log names it after the write's line, and AUTO marks it once VERIFY has passed.
+    void serialNumbersGoIntoGridChipAndStore()
+    {
+        BoardRig rig;
+        START_BOARD(rig);
+        station::ProductionOptions options;
+        QString error;
+        for (const auto& [name, value] : std::vector<std::pair<QString, QString>>{
+                 {"--store", "sqlite:" + rig.dir.filePath("line.sqlite")}, {"--serial-at", "0x7F0"},
+                 {"--serial-format", "le:2"}, {"--serial-start", "500"}})
+            QVERIFY2(station::takeProductionOption(name, value, &options, &error), qPrintable(error));
+        QVERIFY(station::checkSerialOptions(&options, 65536, "image").isEmpty());
+        Production production(options);
+        Form1& f = rig.form;
+        f.setProduction(&production);
+        rig.load();
+        f.Verify_chk->setChecked(true);
+        f.auto_Click();
+        QCOMPARE((QStringList{f.Label2->text(), f.Label3->text(), f.Label4->text()}),
+                 (QStringList{"Write OK !", "Serial 000500", "Verify OK !"}));
+        QCOMPARE((QStringList{QString::fromStdString(f.grid.text(0x80, 1)), QString::fromStdString(f.grid.text(0x80, 2))}),
+                 (QStringList{"F4", "01"}));
+        f.Erase_Click();
+        f.Program_Click(); // the next chip: the next number, marked after the write alone
+        QCOMPARE(QString::fromStdString(f.grid.text(0x80, 1)), QStringLiteral("F5"));
+        station::Store store(station::storeAddress(options), "test", "test");
+        std::vector<station::SeriesSummary> series;
+        QVERIFY(!store.open() && !store.summaries({}, &series));
+        QCOMPARE(series.size(), std::size_t(1));
+        QCOMPARE((std::vector<qint64>{series[0].next, series[0].programmed, qint64(series[0].reserved.size())}),
+                 (std::vector<qint64>{502, 2, 0}));
+        QVERIFY(rig.op.boxes.isEmpty());
+    }
+
+    // No number, no write: the box names the store and why, and only the identification went out.
+    void storeFailureStopsTheWrite()
+    {
+        BoardRig rig;
+        START_BOARD(rig);
+        station::ProductionOptions options;
+        QString error;
+        QVERIFY(station::takeProductionOption("--store", "postgresql://line:s3cret@127.0.0.1:1/brindle", &options, &error));
+        QVERIFY(station::takeProductionOption("--serial-at", "0", &options, &error));
+        QVERIFY(station::takeProductionOption("--serial-format", "be:4", &options, &error));
+        QVERIFY(station::checkSerialOptions(&options, 65536, "image").isEmpty());
+        Production production(options);
+        rig.form.setProduction(&production);
+        rig.load();
+        rig.port.wire.clear();
+        rig.form.Program_Click();
+        QCOMPARE(rig.port.wire, QByteArray("I"));
+        QCOMPARE(rig.op.boxes.size(), qsizetype(1));
+        QVERIFY2(rig.op.boxes[0].contains("postgresql://line@127.0.0.1:1/brindle cannot be reached")
+                     && rig.op.boxes[0].contains("Nothing was written") && !rig.op.boxes[0].contains("s3cret"),
+                 qPrintable(rig.op.boxes[0]));
     }
 };
 
