@@ -60,11 +60,30 @@ struct BoardRig {
         form.Load_Click();
     }
     QByteArray image() const { return QByteArray(reinterpret_cast<const char*>(form.codeBuffer.data()), 65536); }
+
+    // --log into the rig's folder, and the entries written so far (a line left unfinished
+    // shows as an entry of its own).
+    std::unique_ptr<link::JobRecord> record;
+    bool startRecord()
+    {
+        record = std::make_unique<link::JobRecord>(dir.filePath("flash.log"), "brindle", "9.9");
+        form.setJobRecord(record.get());
+        return !record->open();
+    }
+    QList<QJsonObject> entries() const
+    {
+        QFile file(dir.filePath("flash.log"));
+        const QList<QByteArray> lines = file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>{"none"};
+        QList<QJsonObject> list;
+        for (const QByteArray& line : lines.mid(0, lines.size() - 1))
+            list << QJsonDocument::fromJson(line).object();
+        if (!lines.last().isEmpty())
+            list << QJsonObject{{"unfinished", QString(lines.last())}};
+        return list;
+    }
 };
 
 } // namespace
-
-#define START_BOARD(rig) QVERIFY2((rig).dir.isValid(), "no temporary folder")
 
 class TestWorkflow : public QObject {
     Q_OBJECT
@@ -82,7 +101,6 @@ private slots:
         QFETCH(bool, everyStep);
         QFETCH(QByteArray, wire);
         BoardRig rig;
-        START_BOARD(rig);
         Form1& f = rig.form;
         rig.load();
         f.Verify_Click(); // the chip is still erased
@@ -115,7 +133,6 @@ private slots:
     {
         QFETCH(bool, loadFirst);
         BoardRig rig;
-        START_BOARD(rig);
         if (loadFirst) {
             rig.load();
             QVERIFY(QFile::remove(rig.form.hexFileName));
@@ -135,7 +152,6 @@ private slots:
     void programmedChipReadsBackAndRefusesAnUnerasedWrite()
     {
         BoardRig rig;
-        START_BOARD(rig);
         Form1& f = rig.form;
         rig.load();
         const QByteArray programmed = rig.image();
@@ -170,26 +186,18 @@ private slots:
     void recordNamesChipFileAndImage()
     {
         BoardRig rig;
-        START_BOARD(rig);
-        link::JobRecord record(rig.dir.filePath("flash.log"), "brindle", "9.9");
-        QVERIFY(!record.open());
-        rig.form.setJobRecord(&record);
+        QVERIFY(rig.startRecord());
         rig.load();
         rig.form.auto_Click();   // erase, write
         rig.form.Verify_Click(); // the whole chip against the grid
         rig.form.Read_Click();   // the grid no longer shows the file
         rig.form.Verify_Click();
-        QFile file(rig.dir.filePath("flash.log"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        QCOMPARE(lines.size(), 6); // five lines and the end of the last
+        const QList<QJsonObject> entries = rig.entries();
         QStringList steps;
-        QList<QJsonObject> entries;
-        for (int i = 0; i < 5; ++i) {
-            entries << QJsonDocument::fromJson(lines[i]).object();
-            steps << entries.last()["step"].toString();
-            QCOMPARE(entries.last()["chip"].toString(), QStringLiteral("AT89C2051"));
-            QCOMPARE(entries.last()["result"].toString(), QStringLiteral("ok"));
+        for (const QJsonObject& entry : entries) {
+            steps << entry["step"].toString();
+            QCOMPARE(entry["chip"].toString(), QStringLiteral("AT89C2051"));
+            QCOMPARE(entry["result"].toString(), QStringLiteral("ok"));
         }
         QCOMPARE(steps, (QStringList{"erase", "write", "verify", "read", "verify"}));
         const QJsonObject write = entries[1];
@@ -262,8 +270,6 @@ private slots:
     {
         QFETCH(QString, how);
         BoardRig loaded, opened;
-        START_BOARD(loaded);
-        START_BOARD(opened);
         loaded.load();
         const QString path = opened.dir.filePath("blink.hex");
         QVERIFY(QFile::copy(BRINDLE_EXAMPLES_DIR "/blink.hex", path));
@@ -300,7 +306,6 @@ private slots:
     void dropOfTwoFilesIsRefused()
     {
         BoardRig rig;
-        START_BOARD(rig);
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(rig.dir.filePath("a.hex")), QUrl::fromLocalFile(rig.dir.filePath("b.hex"))});
         QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -325,10 +330,7 @@ private slots:
         board::BoardOptions options = boardOptions();
         options.silentAfter = button == "ERASE" ? 'I' : 0;
         BoardRig rig(options);
-        START_BOARD(rig);
-        link::JobRecord record(rig.dir.filePath("time.log"), "brindle", "9.9");
-        QVERIFY(!record.open());
-        rig.form.setJobRecord(&record);
+        QVERIFY(rig.startRecord());
         rig.load();
         auto offset = std::chrono::steady_clock::duration::zero();
         rig.form.setClock([&offset] { return std::chrono::steady_clock::now() + offset; });
@@ -348,49 +350,60 @@ private slots:
             rig.form.Verify_Click();
         }
         QVERIFY2(boxes == 1, qPrintable(rig.op.boxes.join("\n")));
-        QFile file(rig.dir.filePath("time.log"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QJsonObject last = QJsonDocument::fromJson(file.readAll().trimmed().split('\n').last()).object();
+        const QJsonObject last = rig.entries().value(rig.entries().size() - 1);
         QCOMPARE(last["step"].toString(), step);
         QVERIFY2(last["result"].toString() != "ok", qPrintable(last["result"].toString()));
         const int ms = last["durationMs"].toInt(-1);
         QVERIFY2(ms >= 0 && ms < 30000, qPrintable(QString::number(ms)));
     }
 
-    // A stop asked for from outside (SIGTERM, SIGHUP) during AUTO's VERIFY: it ends between
-    // blocks, the port is closed, the record says so, LOCK is not run, and the window closes
-    // once the operation is done.
-    void stopEndsAutoBetweenBlocksAndCloses()
+    // A stop asked for from outside (SIGTERM, SIGHUP): during AUTO's VERIFY it ends between
+    // blocks and LOCK is not run; during an erase (5 s here) it ends the wait at once. The port
+    // is closed, the record says so, and the window closes once the operation is done.
+    void stopEndsTheStepAndCloses_data()
     {
-        BoardRig rig;
-        START_BOARD(rig);
+        QTest::addColumn<bool>("erase");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::newRow("AUTO's verify, between blocks") << false << QByteArray("ISIWZIRT");
+        QTest::newRow("an erase, in its wait") << true << QByteArray("IS");
+    }
+    void stopEndsTheStepAndCloses()
+    {
+        QFETCH(bool, erase);
+        QFETCH(QByteArray, wire);
+        board::BoardOptions options = boardOptions();
+        options.eraseDelayMs = erase ? 5000 : 0;
+        BoardRig rig(options);
         Form1& f = rig.form;
-        link::JobRecord record(rig.dir.filePath("stop.log"), "brindle", "9.9");
-        QVERIFY(!record.open());
-        f.setJobRecord(&record);
+        QVERIFY(rig.startRecord());
         std::atomic<bool> stop{false};
         f.setStopFlag(&stop);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        rig.load();
+        if (!erase)
+            rig.load();
         for (QCheckBox* box : {f.Verify_chk, f.Lockchk, f.Lb1chk})
             box->setChecked(true);
+        const auto stopNow = [&] {
+            stop = true;
+            f.closeOnStop();
+        };
         int blocks = 0;
         rig.port.onCommand = [&](char c) {
-            if (c == 'T' && ++blocks == 2) {
-                stop = true;
-                f.closeOnStop();
-            }
+            if (erase && c == 'S')
+                QTimer::singleShot(100, &f, stopNow); // a moment into the wait for the erase
+            else if (c == 'T' && ++blocks == 2)
+                stopNow();
         };
         rig.port.wire.clear();
-        f.auto_Click();
-        QCOMPARE(rig.port.wire, QByteArray("ISIWZIRT"));
-        QCOMPARE(blocks, 2);
+        QElapsedTimer clock;
+        clock.start();
+        erase ? f.Erase_Click() : f.auto_Click();
+        QCOMPARE_LT(clock.elapsed(), 2000); // the erase alone takes 5 s
+        QCOMPARE(rig.port.wire, wire);
         QVERIFY(!rig.port.isOpen());
-        QFile file(rig.dir.filePath("stop.log"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QJsonObject last = QJsonDocument::fromJson(file.readAll().trimmed().split('\n').last()).object();
-        QCOMPARE(last["step"].toString(), QStringLiteral("verify"));
+        const QJsonObject last = rig.entries().value(rig.entries().size() - 1);
+        QCOMPARE(last["step"].toString(), QString(erase ? "erase" : "verify"));
         QCOMPARE(last["result"].toString(), QStringLiteral("interrupted"));
         QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 5000); // the close waited for the operation
     }
@@ -402,61 +415,20 @@ private slots:
         board::BoardOptions options = boardOptions();
         options.shortBlock = 1;
         BoardRig rig(options);
-        START_BOARD(rig);
         Form1& f = rig.form;
-        link::JobRecord record(rig.dir.filePath("verify.log"), "brindle", "9.9");
-        QVERIFY(!record.open());
-        f.setJobRecord(&record);
+        QVERIFY(rig.startRecord());
         f.Verify_Click();
         QCOMPARE(rig.op.boxes, QStringList{"System ERROR\n\nThe block at 0020H came back short: 4 characters received, \"FFFF\"."});
         QVERIFY(f.Label4->text() != QStringLiteral("Verify Error !"));
-        QFile file(rig.dir.filePath("verify.log"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QJsonObject line = QJsonDocument::fromJson(file.readAll().trimmed()).object();
-        QCOMPARE(line["result"].toString(), QStringLiteral("bad-reply"));
-        QCOMPARE(line["exitCode"].toInt(), 5);
-    }
-
-    // A stop while the board erases ends the wait at once, not when the erase is done: the
-    // record says interrupted and the window closes.
-    void stopEndsTheWaitForAnErase()
-    {
-        board::BoardOptions options = boardOptions();
-        options.eraseDelayMs = 5000;
-        BoardRig rig(options);
-        START_BOARD(rig);
-        Form1& f = rig.form;
-        link::JobRecord record(rig.dir.filePath("erase.log"), "brindle", "9.9");
-        QVERIFY(!record.open());
-        f.setJobRecord(&record);
-        std::atomic<bool> stop{false};
-        f.setStopFlag(&stop);
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
-        rig.port.onCommand = [&](char c) {
-            if (c == 'S')
-                QTimer::singleShot(100, &f, [&] {
-                    stop = true;
-                    f.closeOnStop();
-                });
-        };
-        QElapsedTimer clock;
-        clock.start();
-        f.Erase_Click();
-        QCOMPARE_LT(clock.elapsed(), 2000); // the erase alone takes 5 s
-        QVERIFY(!rig.port.isOpen());
-        QFile file(rig.dir.filePath("erase.log"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QJsonObject line = QJsonDocument::fromJson(file.readAll().trimmed()).object();
-        QCOMPARE(line["step"].toString(), QStringLiteral("erase"));
-        QCOMPARE(line["result"].toString(), QStringLiteral("interrupted"));
-        QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 5000);
+        const QList<QJsonObject> entries = rig.entries();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0]["result"].toString(), QStringLiteral("bad-reply"));
+        QCOMPARE(entries[0]["exitCode"].toInt(), 5);
     }
 
     void inputIsDroppedWhileBusy()
     {
         BoardRig rig;
-        START_BOARD(rig);
         Form1& f = rig.form;
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -486,7 +458,6 @@ private slots:
     void serialNumbersGoIntoGridChipAndStore()
     {
         BoardRig rig;
-        START_BOARD(rig);
         station::ProductionOptions options;
         QString error;
         for (const auto& [name, value] : std::vector<std::pair<QString, QString>>{
@@ -520,7 +491,6 @@ private slots:
     void storeFailureStopsTheWrite()
     {
         BoardRig rig;
-        START_BOARD(rig);
         station::ProductionOptions options;
         QString error;
         QVERIFY(station::takeProductionOption("--store", "postgresql://line:s3cret@127.0.0.1:1/brindle", &options, &error));
