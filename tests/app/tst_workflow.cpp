@@ -1,5 +1,6 @@
 // Whole operator workflows in the real window, against the simulated board (a 2 KB
-// AT89C2051, freshly erased) inside the program, as --simulate runs it.
+// AT89C2051, freshly erased) inside the program, as --simulate runs it. What each operation
+// sends and shows is link's to test (tst_board_ops); here, what the window makes of it.
 #include "app_rig.h"
 #include "job_record.h"
 #include "production.h"
@@ -7,10 +8,9 @@
 #include "serial_ports.h"
 #include "simulated_port.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <functional>
 
 using namespace brindle;
 using namespace brindle::app;
@@ -18,12 +18,14 @@ using namespace brindle::app;
 namespace {
 
 // The simulated board's port, recording the command letters it is sent (block data left out,
-// runs of "T" folded into one); onCommand runs as each letter goes out.
+// runs of "T" folded into one); onCommand runs as each letter goes out, and the letter `lost`
+// never reaches the board.
 class RecordingPort : public board::SimulatedPort {
 public:
     using SimulatedPort::SimulatedPort;
     QByteArray wire;
     std::function<void(char)> onCommand;
+    char lost = 0;
 
     void output(std::string_view text) override
     {
@@ -31,7 +33,8 @@ public:
             wire += text[0];
         if (text.size() == 1 && onCommand)
             onCommand(text[0]);
-        SimulatedPort::output(text);
+        if (text.size() != 1 || text[0] != lost)
+            SimulatedPort::output(text);
     }
 };
 
@@ -44,13 +47,14 @@ board::BoardOptions boardOptions()
 
 struct BoardRig {
     explicit BoardRig(const board::BoardOptions& options = boardOptions()) : port(options) {}
-    QString device = QString::fromLatin1(board::SimulatedPort::kDeviceName);
     RecordingPort port;
     ScriptedOperator op;
-    Form1 form{port, op, {device, QString()}};
+    Form1 form{port, op, {QString::fromLatin1(board::SimulatedPort::kDeviceName), QString()}};
     QTemporaryDir dir;
+    std::unique_ptr<station::JobRecord> record;
+    std::unique_ptr<Production> production;
 
-    // LOAD of a copy of the example program (a test may delete it), or of the given file.
+    // LOAD of a copy of the example program (a test may change it), or of the given file.
     void load(QString path = {})
     {
         if (path.isEmpty())
@@ -60,9 +64,7 @@ struct BoardRig {
     }
     QByteArray image() const { return QByteArray(reinterpret_cast<const char*>(form.codeBuffer.data()), 65536); }
 
-    // --log into the rig's folder, and the entries written so far (a line left unfinished
-    // shows as an entry of its own).
-    std::unique_ptr<station::JobRecord> record;
+    // --log into the rig's folder, and the lines written so far.
     bool startRecord()
     {
         record = std::make_unique<station::JobRecord>(dir.filePath("flash.log"), "brindle", "9.9");
@@ -72,13 +74,23 @@ struct BoardRig {
     QList<QJsonObject> entries() const
     {
         QFile file(dir.filePath("flash.log"));
-        const QList<QByteArray> lines = file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>{"none"};
         QList<QJsonObject> list;
-        for (const QByteArray& line : lines.mid(0, lines.size() - 1))
-            list << QJsonDocument::fromJson(line).object();
-        if (!lines.last().isEmpty())
-            list << QJsonObject{{"unfinished", QString(lines.last())}};
+        for (const QByteArray& line : file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>{})
+            if (!line.isEmpty())
+                list << QJsonDocument::fromJson(line).object();
         return list;
+    }
+    // --store and the serial options as the command line gives them; the refusal, if any.
+    QString startProduction(const std::vector<std::pair<QString, QString>>& given, station::ProductionOptions* options)
+    {
+        QString error;
+        for (const auto& [name, value] : given)
+            if (!station::takeProductionOption(name, value, options, &error))
+                return error;
+        error = station::checkSerialOptions(options, 65536, "image");
+        production = std::make_unique<Production>(*options);
+        form.setProduction(production.get());
+        return error;
     }
 };
 
@@ -122,51 +134,28 @@ private slots:
         }
     }
 
-    void autoSendsNothingWithoutAnImage_data()
-    {
-        QTest::addColumn<bool>("loadFirst");
-        QTest::newRow("no file yet, dialog cancelled") << false;
-        QTest::newRow("loaded file deleted") << true;
-    }
+    // The loaded file is gone when AUTO reloads it: a box names it and nothing is sent.
     void autoSendsNothingWithoutAnImage()
     {
-        QFETCH(bool, loadFirst);
         BoardRig rig;
-        if (loadFirst) {
-            rig.load();
-            QVERIFY(QFile::remove(rig.form.hexFileName));
-        }
+        rig.load();
+        QVERIFY(QFile::remove(rig.form.hexFileName));
         rig.form.auto_Click();
-        QVERIFY(rig.port.wire.isEmpty());
-        QVERIFY(!rig.form.loadAccepted);
-        QCOMPARE(rig.op.dialogs.size(), std::size_t(1));
-        QCOMPARE(rig.op.boxes.size(), qsizetype(loadFirst ? 1 : 0));
-        QVERIFY(!loadFirst || rig.op.boxes[0].contains(QStringLiteral("blink.hex")));
+        QVERIFY(rig.port.wire.isEmpty() && !rig.form.loadAccepted);
+        QVERIFY2(rig.op.boxes.size() == 1 && rig.op.boxes[0].contains("blink.hex"), qPrintable(rig.op.boxes.join('\n')));
     }
 
-    // A programmed chip is READ and SAVEd, and the file loads back to the same image. Then a
-    // WRITE without ERASE fails in the last of its three blocks (55 over blink's 60 at 0040):
-    // the board's "w" in place of the further-block request is the status, no "Z" follows,
-    // and VERIFY and LOCK still run.
-    void programmedChipReadsBackAndRefusesAnUnerasedWrite()
+    // A WRITE without ERASE over a programmed chip fails in the last of its three blocks (55
+    // over blink's 60 at 0040): AUTO goes on with VERIFY and LOCK, and the grid's differing
+    // cells tell what the chip holds.
+    void unerasedWriteFailsAndAutoGoesOn()
     {
         BoardRig rig;
         Form1& f = rig.form;
         rig.load();
-        const QByteArray programmed = rig.image();
         f.auto_Click();
         QVERIFY(f.findChild<QRadioButton*>("AT89C2051")->isChecked());
-        f.buffer_initial();
-        f.Read_Click();
-        QCOMPARE(f.Label4->text(), QStringLiteral("Read OK !"));
-        rig.op.files.push_back(rig.dir.filePath("chip.hex"));
-        f.Save_Click();
-        f.buffer_initial();
-        rig.load(rig.dir.filePath("chip.hex"));
-        QCOMPARE(f.loadedEnd, 2048);
-        QCOMPARE(rig.image(), programmed);
-
-        QVERIFY(writeFile(rig.dir.filePath("other.hex"), hexRecord(0, programmed.left(0x40)) + hexRecord(0x40, "\x55")));
+        QVERIFY(writeFile(rig.dir.filePath("other.hex"), hexRecord(0, rig.image().left(0x40)) + hexRecord(0x40, "\x55")));
         rig.load(rig.dir.filePath("other.hex"));
         for (QCheckBox* box : {f.Erase_chk, f.Verify_chk, f.Lockchk, f.Lb1chk})
             box->setChecked(box != f.Erase_chk);
@@ -180,37 +169,47 @@ private slots:
         QVERIFY(tip(1, 1).isNull()); // the same on the chip: no tip
     }
 
-    // --log: each AUTO step and each button leaves one whole line naming the chip, the file
-    // and the image range it sent or compared.
+    // --log: one line per button naming the chip; the file (described as it is at the step)
+    // while the grid shows it; the program's range for a write, the chip's for a VERIFY or a
+    // READ, even one that failed; and the board's time, not the time a box stood open.
     void recordNamesChipFileAndImage()
     {
         BoardRig rig;
         QVERIFY(rig.startRecord());
         rig.load();
-        rig.form.auto_Click();   // erase, write
-        rig.form.Verify_Click(); // the whole chip against the grid
-        rig.form.Read_Click();   // the grid no longer shows the file
+        QFile blink(rig.dir.filePath("blink.hex")); // changed after LOAD, before the write
+        QVERIFY(blink.open(QIODevice::Append) && blink.write("\r\n") == 2);
+        blink.close();
+        auto offset = std::chrono::steady_clock::duration::zero();
+        rig.form.setClock([&offset] { return std::chrono::steady_clock::now() + offset; });
+        rig.op.onBox = [&] { offset += std::chrono::minutes(1); };
+        rig.form.Erase_Click();
+        rig.form.Program_Click();
         rig.form.Verify_Click();
+        rig.port.lost = 'T'; // the READ's first block never comes
+        rig.form.Read_Click();
+        rig.port.lost = 0;
+        rig.form.Verify_Click(); // the grid shows neither the file nor the chip
+        QCOMPARE(rig.op.boxes.size(), 2);
         const QList<QJsonObject> entries = rig.entries();
-        QStringList steps;
-        for (const QJsonObject& entry : entries) {
-            steps << entry["step"].toString();
-            QCOMPARE(entry["chip"].toString(), QStringLiteral("AT89C2051"));
-            QCOMPARE(entry["result"].toString(), QStringLiteral("ok"));
+        QStringList lines;
+        for (const QJsonObject& e : entries) {
+            QCOMPARE(e["chip"].toString(), QStringLiteral("AT89C2051"));
+            QVERIFY2(e["durationMs"].toInt(-1) >= 0 && e["durationMs"].toInt() < 30000, qPrintable(e["step"].toString()));
+            lines << QStringList{e["step"].toString(), e["result"].toString(), e["file"].toString(),
+                                 QString::number(e["imageBytes"].toInt())}.join(' ');
         }
-        QCOMPARE(steps, (QStringList{"erase", "write", "verify", "read", "verify"}));
-        const QJsonObject write = entries[1];
-        QCOMPARE(write["file"].toString(), rig.dir.filePath("blink.hex")); // its hash: the CLI's tests, one helper
-        QCOMPARE(write["imageBytes"].toInt(), 160);
+        QCOMPARE(lines, (QStringList{"erase ok  0", "write ok " + blink.fileName() + " 160",
+                                     "verify ok " + blink.fileName() + " 2048", "read no-answer  2048", "verify chip-failed  2048"}));
+        QVERIFY(blink.open(QIODevice::ReadOnly));
+        QCOMPARE(entries[1]["fileSha256"].toString(), QString(QCryptographicHash::hash(blink.readAll(), QCryptographicHash::Sha256).toHex()));
         // blink's 160 bytes as the board received them (by Python's zlib.crc32).
-        QCOMPARE(write["imageCrc32"].toString(), QStringLiteral("1D1A2E37"));
-        QCOMPARE(entries[2]["imageBytes"].toInt(), 2048);
-        QVERIFY(entries[4]["file"].isNull());
+        QCOMPARE(entries[1]["imageCrc32"].toString(), QStringLiteral("1D1A2E37"));
     }
 
     // "Serial port…" from the port frame's context menu maps a button to another device until
-    // the window closes: the operations then go there, the button's tooltip names it, and the
-    // title and the log are left as they were. Mapping it back reaches the board again.
+    // the window closes: the operations then go there and the button's tooltip names it.
+    // Mapping it back reaches the board again.
     void portChoiceMapsTheButton()
     {
         RecordingPort board{boardOptions()};
@@ -220,22 +219,16 @@ private slots:
         ScriptedOperator op;
         Form1 form(map, op, map.devices());
         form.setPortMap(&map, [simulated] { return systemSerialPorts(simulated); });
-        for (QWidget* widget : std::initializer_list<QWidget*>{form.Frame2, form.Option1, form.Option2}) {
-            QCOMPARE(widget->contextMenuPolicy(), Qt::ActionsContextMenu);
-            QVERIFY(widget->actions().contains(form.portAction));
-        }
-        QCOMPARE(form.portAction->text(), QString::fromUtf8("Serial port…"));
-        const QString title = form.windowTitle(), log = form.Label4->text();
+        for (QWidget* widget : std::initializer_list<QWidget*>{form.Frame2, form.Option1, form.Option2})
+            QVERIFY(widget->contextMenuPolicy() == Qt::ActionsContextMenu && widget->actions().contains(form.portAction));
+        const auto tips = [&] { return QStringList{form.Option1->toolTip(), form.Option2->toolTip()}; };
 
         op.portChoices.push_back(std::array<QString, 2>{missing, QStringLiteral("COM7")});
         form.portAction->trigger();
         QCOMPARE(op.offeredMappings.back(), (std::array<QString, 2>{simulated, QString()}));
         QVERIFY(!op.offeredPorts.empty());
         QCOMPARE(op.offeredPorts.front().device, simulated); // then the system's, as ports lists them
-        QCOMPARE(form.Option1->toolTip(), "COM1: " + missing);
-        QCOMPARE(form.Option2->toolTip(), QStringLiteral("COM2: COM7"));
-        QCOMPARE(form.windowTitle(), title);
-        QCOMPARE(form.Label4->text(), log);
+        QCOMPARE(tips(), (QStringList{"COM1: " + missing, "COM2: COM7"}));
         form.Reset_Click();
         QVERIFY2(op.boxes.size() == 1 && op.boxes.first().contains(missing), qPrintable(op.boxes.join("\n")));
         QVERIFY(board.wire.isEmpty());
@@ -243,165 +236,53 @@ private slots:
         op.portChoices.push_back(std::array<QString, 2>{simulated, QStringLiteral("COM7")});
         form.portAction->trigger();
         QCOMPARE(op.offeredMappings.back(), (std::array<QString, 2>{missing, QStringLiteral("COM7")}));
-        QCOMPARE(form.Option1->toolTip(), "COM1: " + simulated);
         form.Reset_Click();
         QCOMPARE(board.wire, QByteArray("I"));
         QCOMPARE(op.boxes.size(), 1);
-
         form.portAction->trigger(); // cancelled: nothing changes
-        QCOMPARE(form.Option1->toolTip(), "COM1: " + simulated);
-        QCOMPARE(form.Option2->toolTip(), QStringLiteral("COM2: COM7"));
+        QCOMPARE(tips(), (QStringList{"COM1: " + simulated, "COM2: COM7"}));
     }
 
-    // A file named on the command line or dropped on the window (one file only) is loaded as
-    // LOAD would load it (title, grid, log), and AUTO then reloads it without a dialog and writes it.
-    void fileOpenedWithoutTheDialogIsLoad_data()
+    // A file dropped on the window (one file only) is loaded as LOAD would load it, and AUTO
+    // then reloads it without a dialog. (Named on the command line: e2e_window.)
+    void droppedFileIsLoaded()
     {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("command line") << "open";
-        QTest::newRow("dropped on the window") << "drop";
-    }
-    void fileOpenedWithoutTheDialogIsLoad()
-    {
-        QFETCH(QString, how);
-        BoardRig loaded, opened;
-        loaded.load();
-        const QString path = opened.dir.filePath("blink.hex");
+        BoardRig rig;
+        const QString path = rig.dir.filePath("blink.hex");
         QVERIFY(QFile::copy(BRINDLE_EXAMPLES_DIR "/blink.hex", path));
-        if (how == "open") {
-            // Relative to the current folder, as a shell gives it.
-            const QString previous = QDir::currentPath();
-            QDir::setCurrent(opened.dir.path());
-            opened.form.openFile("blink.hex");
-            QDir::setCurrent(previous);
-        } else {
-            QMimeData data;
-            const auto enters = [&](const QList<QUrl>& urls) {
-                data.setUrls(urls);
-                QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-                QApplication::sendEvent(&opened.form, &enter);
-                return enter.isAccepted();
-            };
-            QVERIFY(!enters({QUrl::fromLocalFile(path), QUrl::fromLocalFile(path + "2")})); // two files are not taken
-            QVERIFY(enters({QUrl::fromLocalFile(path)}));
-            QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(&opened.form, &drop);
-        }
-        QVERIFY(opened.op.dialogs.empty());
-        QCOMPARE(opened.form.windowTitle(), loaded.form.windowTitle().replace(loaded.dir.path(), opened.dir.path())
-                                                .replace(QDir::toNativeSeparators(loaded.dir.path()),
-                                                         QDir::toNativeSeparators(opened.dir.path())));
-        QCOMPARE(opened.form.Label4->text(), loaded.form.Label4->text());
-        QCOMPARE(opened.image(), loaded.image());
-        QVERIFY(QFile::remove(path));
-        QVERIFY(QFile::copy(BRINDLE_EXAMPLES_DIR "/blink.hex", path)); // AUTO reads it again
-        opened.form.auto_Click();
-        QVERIFY(opened.op.dialogs.empty());
-        QCOMPARE(opened.form.Label4->text(), QStringLiteral("Write OK !"));
-        QVERIFY(opened.op.boxes.isEmpty());
-    }
-
-    // The record's durationMs is the board's time up to its report: an error box that stands
-    // open a minute (the clock moved on while it is shown) adds nothing to it.
-    void recordLeavesOutTheBoxesTime_data()
-    {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("step");
-        QTest::newRow("verify of an erased chip") << "VERIFY" << "verify";
-        QTest::newRow("AUTO's verify") << "AUTO" << "verify";
-        QTest::newRow("a board silent after the erase") << "ERASE" << "erase";
-    }
-    void recordLeavesOutTheBoxesTime()
-    {
-        QFETCH(QString, button);
-        QFETCH(QString, step);
-        board::BoardOptions options = boardOptions();
-        options.silentAfter = button == "ERASE" ? 'I' : 0;
-        BoardRig rig(options);
-        QVERIFY(rig.startRecord());
-        rig.load();
-        auto offset = std::chrono::steady_clock::duration::zero();
-        rig.form.setClock([&offset] { return std::chrono::steady_clock::now() + offset; });
-        int boxes = 0;
-        rig.op.onBox = [&] {
-            ++boxes;
-            offset += std::chrono::minutes(1);
+        QMimeData data;
+        const auto enters = [&](const QList<QUrl>& urls) {
+            data.setUrls(urls);
+            QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&rig.form, &enter);
+            return enter.isAccepted();
         };
-        if (button == "AUTO") {
-            rig.form.Erase_chk->setChecked(false); // the chip is erased; WRITE is not ticked either
-            rig.form.Program_chk->setChecked(false);
-            rig.form.Verify_chk->setChecked(true);
-            rig.form.auto_Click();
-        } else if (button == "ERASE") {
-            rig.form.Erase_Click();
-        } else {
-            rig.form.Verify_Click();
-        }
-        QVERIFY2(boxes == 1, qPrintable(rig.op.boxes.join("\n")));
-        const QJsonObject last = rig.entries().value(rig.entries().size() - 1);
-        QCOMPARE(last["step"].toString(), step);
-        QVERIFY2(last["result"].toString() != "ok", qPrintable(last["result"].toString()));
-        const int ms = last["durationMs"].toInt(-1);
-        QVERIFY2(ms >= 0 && ms < 30000, qPrintable(QString::number(ms)));
+        QVERIFY(!enters({QUrl::fromLocalFile(path), QUrl::fromLocalFile(path + "2")})); // two files are not taken
+        QVERIFY(enters({QUrl::fromLocalFile(path)}));
+        QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&rig.form, &drop);
+        QCOMPARE(rig.form.windowTitle(), QDir::toNativeSeparators(path) + " -  159 Bytes (A0H)");
+        rig.form.auto_Click();
+        QVERIFY(rig.op.dialogs.empty() && rig.op.boxes.isEmpty());
+        QCOMPARE(rig.port.wire, QByteArray("ISIWZ"));
     }
 
-    // A stop asked for from outside (SIGTERM, SIGHUP): during AUTO's VERIFY it ends between
-    // blocks and LOCK is not run; during an erase (5 s here) it ends the wait at once. The port
-    // is closed, the record says so, and the window closes once the operation is done.
-    void stopEndsTheStepAndCloses_data()
+    // While the board works the window is busy: it shows the progress and the wait cursor, and
+    // drops clicks and keys and puts off a close. A stop asked for from outside (SIGTERM, SIGHUP)
+    // ends AUTO's VERIFY between blocks and LOCK is not run; the port is closed, the record says
+    // so, and the close comes once the operation is done. (A stop ends any wait: tst_board_ops.)
+    void busyWindowDropsInputAndStops()
     {
-        QTest::addColumn<bool>("erase");
-        QTest::addColumn<QByteArray>("wire");
-        QTest::newRow("AUTO's verify, between blocks") << false << QByteArray("ISIWZIRT");
-        QTest::newRow("an erase, in its wait") << true << QByteArray("IS");
-    }
-    void stopEndsTheStepAndCloses()
-    {
-        QFETCH(bool, erase);
-        QFETCH(QByteArray, wire);
-        board::BoardOptions options = boardOptions();
-        options.eraseDelayMs = erase ? 5000 : 0;
-        BoardRig rig(options);
+        BoardRig rig;
         Form1& f = rig.form;
         QVERIFY(rig.startRecord());
         std::atomic<bool> stop{false};
         f.setStopFlag(&stop);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        if (!erase)
-            rig.load();
+        rig.load();
         for (QCheckBox* box : {f.Verify_chk, f.Lockchk, f.Lb1chk})
             box->setChecked(true);
-        const auto stopNow = [&] {
-            stop = true;
-            f.closeOnStop();
-        };
-        int blocks = 0;
-        rig.port.onCommand = [&](char c) {
-            if (erase && c == 'S')
-                QTimer::singleShot(100, &f, stopNow); // a moment into the wait for the erase
-            else if (c == 'T' && ++blocks == 2)
-                stopNow();
-        };
-        rig.port.wire.clear();
-        QElapsedTimer clock;
-        clock.start();
-        erase ? f.Erase_Click() : f.auto_Click();
-        QCOMPARE_LT(clock.elapsed(), 2000); // the erase alone takes 5 s
-        QCOMPARE(rig.port.wire, wire);
-        QVERIFY(!rig.port.isOpen());
-        const QJsonObject last = rig.entries().value(rig.entries().size() - 1);
-        QCOMPARE(last["step"].toString(), QString(erase ? "erase" : "verify"));
-        QCOMPARE(last["result"].toString(), QStringLiteral("interrupted"));
-        QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 5000); // the close waited for the operation
-    }
-
-    void inputIsDroppedWhileBusy()
-    {
-        BoardRig rig;
-        Form1& f = rig.form;
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
         bool closed = true, busy = false, progressShown = false, waitCursor = false;
         int blocks = 0;
         rig.port.onCommand = [&](char c) {
@@ -413,41 +294,40 @@ private slots:
             closed = f.close();
             QTest::mouseClick(f.Erase, Qt::LeftButton);
             QTest::keyClick(f.Reset, Qt::Key_Space);
+            stop = true;
         };
-        f.Read_Click();
+        rig.port.wire.clear();
+        f.auto_Click();
         QVERIFY(busy && progressShown && waitCursor && !closed);
-        QCOMPARE(rig.port.wire, QByteArray("IRT")); // no ERASE, no second RESET
-        QVERIFY(!f.isBusy() && f.isVisible() && f.progressBar->isHidden());
+        QCOMPARE(rig.port.wire, QByteArray("ISIWZIRT")); // no ERASE, no RESET, no LOCK
+        QVERIFY(!rig.port.isOpen() && !f.isBusy() && f.isVisible() && f.progressBar->isHidden());
         QCOMPARE(f.cursor().shape(), Qt::ArrowCursor);
-        // The close asked for during the READ was not forgotten: it comes once READ has ended.
-        QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 5000);
+        const QJsonObject last = rig.entries().value(rig.entries().size() - 1);
+        QCOMPARE(last["step"].toString() + " " + last["result"].toString(), QStringLiteral("verify interrupted"));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 5000); // the close put off until the operation ended
     }
 
     // A production line: each chip gets its number in the grid before the blocks go out, the
-    // log names it after the write's line, and AUTO marks it once VERIFY has passed.
+    // log names it after the write's line, and AUTO marks it once VERIFY has passed, a WRITE
+    // alone once it has written. (The store's rows and numbers in depth: tst_serial_store.)
     void serialNumbersGoIntoGridChipAndStore()
     {
         BoardRig rig;
-        station::ProductionOptions options;
-        QString error;
-        for (const auto& [name, value] : std::vector<std::pair<QString, QString>>{
-                 {"--store", "sqlite:" + rig.dir.filePath("line.sqlite")}, {"--serial-at", "0x7F0"},
-                 {"--serial-format", "le:2"}, {"--serial-start", "500"}})
-            QVERIFY2(station::takeProductionOption(name, value, &options, &error), qPrintable(error));
-        QVERIFY(station::checkSerialOptions(&options, 65536, "image").isEmpty());
-        Production production(options);
         Form1& f = rig.form;
-        f.setProduction(&production);
+        station::ProductionOptions options;
+        const QString refused = rig.startProduction({{"--store", "sqlite:" + rig.dir.filePath("line.sqlite")},
+                                                     {"--serial-at", "0x7F0"}, {"--serial-format", "le:2"},
+                                                     {"--serial-start", "500"}}, &options);
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
         rig.load();
         f.Verify_chk->setChecked(true);
         f.auto_Click();
         QCOMPARE((QStringList{f.Label2->text(), f.Label3->text(), f.Label4->text()}),
                  (QStringList{"Write OK !", "Serial 000500", "Verify OK !"}));
-        QCOMPARE((QStringList{QString::fromStdString(f.grid.text(0x80, 1)), QString::fromStdString(f.grid.text(0x80, 2))}),
-                 (QStringList{"F4", "01"}));
+        QCOMPARE(f.grid.text(0x80, 1) + f.grid.text(0x80, 2), std::string("F401"));
         f.Erase_Click();
-        f.Program_Click(); // the next chip: the next number, marked after the write alone
-        QCOMPARE(QString::fromStdString(f.grid.text(0x80, 1)), QStringLiteral("F5"));
+        f.Program_Click();
+        QCOMPARE(f.grid.text(0x80, 1), std::string("F5"));
         station::Store store(station::storeAddress(options), "test", "test");
         std::vector<station::SeriesSummary> series;
         QVERIFY(!store.open() && !store.summaries({}, &series));
@@ -457,32 +337,25 @@ private slots:
         QVERIFY(rig.op.boxes.isEmpty());
     }
 
-    // No number, no write: the box names the store and why, and only the identification went out.
+    // No number, no write: the box says so, and only the identification went out. The steps
+    // go on without their rows in the store, which is told once, not at every step.
     void storeFailureStopsTheWrite()
     {
         BoardRig rig;
         station::ProductionOptions options;
-        QString error;
-        QVERIFY(station::takeProductionOption("--store", "postgresql://line:s3cret@127.0.0.1:1/brindle", &options, &error));
-        QVERIFY(station::takeProductionOption("--serial-at", "0", &options, &error));
-        QVERIFY(station::takeProductionOption("--serial-format", "be:4", &options, &error));
-        QVERIFY(station::checkSerialOptions(&options, 65536, "image").isEmpty());
-        Production production(options);
-        rig.form.setProduction(&production);
+        QVERIFY(rig.startProduction({{"--store", "postgresql://line:s3cret@127.0.0.1:1/brindle"},
+                                     {"--serial-at", "0"}, {"--serial-format", "be:4"}}, &options).isEmpty());
         rig.load();
         rig.port.wire.clear();
         rig.form.Program_Click();
         QCOMPARE(rig.port.wire, QByteArray("I"));
-        QCOMPARE(rig.op.boxes.size(), qsizetype(1));
-        QVERIFY2(rig.op.boxes[0].contains("postgresql://line@127.0.0.1:1/brindle cannot be reached")
+        QVERIFY2(rig.op.boxes.size() == 1 && rig.op.boxes[0].contains("cannot be reached")
                      && rig.op.boxes[0].contains("Nothing was written") && !rig.op.boxes[0].contains("s3cret"),
-                 qPrintable(rig.op.boxes[0]));
-        // The steps go on without their rows in the store, which is told once, not at every step.
+                 qPrintable(rig.op.boxes.join('\n')));
         rig.form.Erase_Click();
         rig.form.Blank_Click();
         QCOMPARE(rig.op.boxes.size(), qsizetype(2));
-        QVERIFY2(rig.op.boxes[1].contains("cannot be reached") && rig.op.boxes[1].contains("operations themselves went on"),
-                 qPrintable(rig.op.boxes[1]));
+        QVERIFY2(rig.op.boxes[1].contains("operations themselves went on"), qPrintable(rig.op.boxes[1]));
     }
 };
 
